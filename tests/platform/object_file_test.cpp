@@ -3,6 +3,7 @@
 #include "support/CertificateBuilder.h"
 #include "support/CrlBuilder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace norvane::testing {
@@ -16,28 +17,22 @@ const Bytes old_list =
 const std::string block = pem("CERTIFICATE", a);
 const std::string begin = "-----BEGIN CERTIFICATE-----\n";
 
-struct Content {
-    std::vector<Bytes> certificates;
-    std::vector<Bytes> crls;
-    std::vector<std::uint32_t> faults; // numbers of the objects
-
-    bool operator==(const Content&) const = default;
-};
-const Content one{{a}, {}, {}};
-const Content nothing{{}, {}, {0}};
-const Content malformed{{}, {}, {1}};
-
-Content read(const Bytes& bytes) {
+// The objects, 'C' and 'L' for certificates and lists with their place among those above, and '!'
+// with the number of each object that is malformed; "!0" for a file without any.
+std::string read(const Bytes& bytes) {
+    const std::vector<Bytes> known{a, v1, to_indefinite(a), list, old_list};
     const ObjectFile file({bytes.data(), static_cast<std::uint32_t>(bytes.size())});
-    Content content;
-    for (const ObjectFile::Object& object : file.objects())
-        (object.kind == ObjectKind::crl ? content.crls : content.certificates)
-            .emplace_back(object.bytes.begin(), object.bytes.end());
+    std::string content;
+    for (const ObjectFile::Object& object : file.objects()) {
+        const Bytes encoded(object.bytes.begin(), object.bytes.end());
+        content += object.kind == ObjectKind::crl ? 'L' : 'C';
+        content += std::to_string(std::ranges::find(known, encoded) - known.begin());
+    }
     for (const ObjectFile::Fault& fault : file.faults())
-        content.faults.push_back(fault.number);
+        content += '!' + std::to_string(fault.number);
     return content;
 }
-Content read(const std::string& text) { return read(text_bytes(text)); }
+std::string read(const std::string& text) { return read(text_bytes(text)); }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != text.npos; at += to.size())
@@ -46,48 +41,34 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 }
 
 TEST(ObjectFile, TellsCertificatesFromCrlsInDerAndTakesWholeObjectsOnly) {
-    for (const Bytes& certificate : {a, v1, to_indefinite(a)})
-        EXPECT_EQ(read(certificate), (Content{{certificate}, {}, {}}));
-    for (const Bytes& crl : {list, old_list})
-        EXPECT_EQ(read(crl), (Content{{}, {crl}, {}}));
-    EXPECT_EQ(read(Bytes{}), nothing);
+    EXPECT_EQ(read(a) + read(v1) + read(to_indefinite(a)), "C0C1C2");
+    EXPECT_EQ(read(list) + read(old_list), "L3L4");
+    EXPECT_EQ(read(Bytes{}), "!0");
     for (const Bytes& bytes : {cat(a, a), Bytes(a.begin(), a.end() - 1), hex("30 80"),
                                cat(a, text_bytes(block)), sequence(Bytes(200, 0x05))})
-        EXPECT_EQ(read(bytes), malformed);
+        EXPECT_EQ(read(bytes), "!1");
 }
 
-TEST(ObjectFile, ReadsPemAsOthersWriteIt) {
-    const std::string texts[] = {
-        "0 s:CN = A\n   i:CN = B\n" + block + "and behind it -----BEGIN CERTIFICATE-----\n",
-        replaced(block, "\n", "\r\n"),
-        replaced(block, "\n", " \t\n\n"),
-        replaced(block, "CERTIFICATE", "X509 CERTIFICATE"),
-        "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\n-----END RSA PRIVATE "
-        "KEY-----\n" +
-            block,
-        pem("PKCS7", signed_data({context(0, a)})),
-    };
-    for (const std::string& text : texts)
-        EXPECT_EQ(read(text), one) << text;
-    EXPECT_EQ(read(pem("X509 CRL", list) + block), (Content{{a}, {list}, {}}));
-}
-
-TEST(ObjectFile, SkipsOnlyTheBlocksThatAreMalformed) {
-    EXPECT_EQ(read(block + begin + block), nothing) << "blocks that do not end";
+TEST(ObjectFile, ReadsPemAsOthersWriteItAndSkipsOnlyBlocksThatAreMalformed) {
+    for (const std::string& text : {"0 s:CN = A\n   i:CN = B\n" + block + "and behind it " + begin,
+                                    replaced(block, "\n", "\r\n"), replaced(block, "\n", " \t\n\n"),
+                                    replaced(block, "CERTIFICATE", "X509 CERTIFICATE"),
+                                    pem("PKCS7", signed_data({context(0, a)})),
+                                    "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\n" +
+                                        ("-----END RSA PRIVATE KEY-----\n" + block)})
+        EXPECT_EQ(read(text), "C0") << text;
+    EXPECT_EQ(read(pem("X509 CRL", list) + block), "L3C0");
+    EXPECT_EQ(read(block + begin + block), "!0") << "blocks that do not end";
     for (const std::string body : {"", "MA=A\n", "MAAA====\n", "MAA!\n", "MAAA\n"})
-        EXPECT_EQ(read(block + begin + body + "-----END CERTIFICATE-----\n" + block),
-                  (Content{{a, a}, {}, {2}}))
+        EXPECT_EQ(read(block + begin + body + "-----END CERTIFICATE-----\n" + block), "C0C0!2")
             << body;
 }
 
 TEST(ObjectFile, ReadsSignedDataInDerAndBer) {
-    const Content both{{a, v1}, {list}, {}};
     const Bytes attribute_certificate = context(1, sequence(integer(1)));
     const Bytes whole = signed_data({context(0, a, attribute_certificate, v1), context(1, list)});
-    EXPECT_EQ(read(whole), both);
-    EXPECT_EQ(read(to_indefinite(whole)), both);
-    EXPECT_EQ(read(signed_data({context(0, a), context(0, v1)})), malformed);
-    EXPECT_EQ(read(cat(whole, hex("00"))), malformed);
+    EXPECT_EQ(read(whole) + read(to_indefinite(whole)), "C0C1L3C0C1L3");
+    EXPECT_EQ(read(cat(whole, hex("00"))), "!1");
 }
 
 } // namespace

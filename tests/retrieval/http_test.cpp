@@ -68,7 +68,11 @@ TEST(HttpRetrieval, WhatAServerMustNotDoIsAFailureWithinTheTimeAndTheCacheStays)
              ERROR_FILE_TOO_LARGE},
             {"/endless-header",
              {.bytes = ok + "X: ", .endless = std::string(50'000, 'x')},
-             ERROR_NOT_ENOUGH_MEMORY},
+             ERROR_INTERNET_CONNECTION_ABORTED},
+            {"/endless-404",
+             {.bytes = "HTTP/1.1 404 Not Found\r\n\r\n", .endless = std::string(50'000, '0')},
+             HTTP_E_STATUS_FIRST + 404},
+            {"/to-no-host", http_redirect("http://a~b/"), ERROR_HTTP_REDIRECT_FAILED},
             {"/loop", http_redirect(server.url("/loop")), ERROR_HTTP_REDIRECT_FAILED},
             {"/to-file", http_redirect("file:///etc/passwd"), ERROR_HTTP_REDIRECT_FAILED},
             {"/portal", http_reply("<html>Please log in</html>"), CRYPT_E_NO_MATCH},
@@ -92,6 +96,8 @@ TEST(HttpRetrieval, WhatAServerMustNotDoIsAFailureWithinTheTimeAndTheCacheStays)
             {"http://127.0.0.1:1/", ERROR_INTERNET_CANNOT_CONNECT},
             {"https" + server.url("/").substr(4), ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
             {"http://name:secret@127.0.0.1/", ERROR_INTERNET_INVALID_URL},
+            {"http://%31%32%37.0.0.1:1/", ERROR_INTERNET_INVALID_URL},
+            {"http://[::1]:1/", ERROR_INTERNET_CANNOT_CONNECT},
             {"http://does-not-exist.invalid/", ERROR_INTERNET_NAME_NOT_RESOLVED},
             {"file:///etc/passwd", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         };
@@ -99,6 +105,34 @@ TEST(HttpRetrieval, WhatAServerMustNotDoIsAFailureWithinTheTimeAndTheCacheStays)
             EXPECT_EQ(retrieve(url, all_objects, limit_ms), failure(error)) << url;
     };
     EXPECT_TRUE(passes_with_cache(checks, "response_limit = 100000\n"));
+}
+
+TEST(HttpRetrieval, CertificatesHaveALimitOfTheirOwnAndAFailureIsRememberedForItsKindAndTime) {
+    const auto checks = [] {
+        HttpServer server;
+        const Bytes certificate = CertificateBuilder{}.sign(Key::ec(0));
+        const Bytes crl = crl_of(260101);
+        const auto ask = [&](const char* path, LPCSTR kind, DWORD limit_ms = ample_ms) {
+            return retrieve(server.url(path), all_objects, limit_ms, kind);
+        };
+        server.on("/both", http_reply(pem("X509 CRL", crl) + pem("CERTIFICATE", certificate) +
+                                      std::string(2000, '\n')));
+        EXPECT_EQ(ask("/both", CONTEXT_OID_CERTIFICATE), failure(ERROR_FILE_TOO_LARGE));
+        EXPECT_EQ(ask("/both", CONTEXT_OID_CRL), objects({crl}));
+        EXPECT_EQ(ask("/both", CONTEXT_OID_CERTIFICATE), failure(ERROR_FILE_TOO_LARGE));
+        EXPECT_EQ(server.requests("/both").size(), 2) << "the failure was remembered";
+
+        HttpReply late = reply_of(crl);
+        late.before = 300ms;
+        server.on("/late", late);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ask("/late", CONTEXT_OID_CRL, 100), failure(ERROR_TIMEOUT));
+        EXPECT_EQ(server.requests("/late").size(), 1);
+        EXPECT_EQ(ask("/late", CONTEXT_OID_CRL), objects({crl})) << "more time was offered";
+        EXPECT_EQ(ask("/late", CONTEXT_OID_CRL, 100), failure(ERROR_TIMEOUT)) << "not remembered";
+        EXPECT_EQ(server.requests("/late").size(), 3);
+    };
+    EXPECT_TRUE(passes_with_cache(checks, "certificate_limit = 2000\nfailure_memory = 1000s\n"));
 }
 
 } // namespace
